@@ -133,6 +133,24 @@ def main():
     write("fuzz_jpeg_picture", "cut-scan.jpg", cover[: len(cover) // 2])
     write("fuzz_jpeg_picture", "empty.jpg", b"")
 
+    # Cover addresses: the base's number in the first byte, then a suggestion answer or an
+    # address; images on the allowed host and addresses that name another one.
+    def answer(address):
+        return b'{"d":[{"i":{"imageUrl":"' + address + b'","width":1},"id":"tt0133093"}]}'
+
+    for name, base, text in [
+        ("default", 0, answer(b"https://m.media-amazon.com/images/M/A@._V1_.jpg")),
+        ("default-array", 0, b'{"d":[{"i":["https://m.media-amazon.com/A@._V1_.jpg",1,2],'
+                             b'"id":"tt0133093"}]}'),
+        ("default-fragment-at", 0, answer(b"http://m.media-amazon.com#@other.host/x.jpg")),
+        ("loopback", 1, answer(b"http://127.0.0.1:8642/images/M/tt9@._V1_.jpg")),
+        ("loopback-fragment-at", 2, answer(b"http://127.0.0.1:8642#@127.0.0.2:8642/x.jpg")),
+        ("loopback-backslash", 1, b"http://127.0.0.1:8642\\@127.0.0.2/x.jpg"),
+        ("user", 3, b"https://user:pw@images.example/x.jpg"),
+        ("port", 3, b"https://Images.Example:0443/a b.jpg"),
+    ]:
+        write("fuzz_cover_address", name, bytes([base]) + text)
+
 
 if __name__ == "__main__":
     main()

@@ -7,13 +7,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "client/IMDBImport.h"
 #include "dataset/database_build.h"
@@ -106,8 +111,25 @@ TEST(CoverAddressTest, SizedFormAndTheImageHostOnly) {
     const Case cases[] = {
         {"https://m.media-amazon.com/images/M/A@._V1_.jpg", DefaultSuggestBase, true,
          "https://m.media-amazon.com/images/M/A@._V1_UY468_.jpg"},
-        {"http://M.Media-Amazon.com/images/M/A@._V1_UX300_CR0,0,300,450_AL_.jpg",
-         DefaultSuggestBase, true, "http://M.Media-Amazon.com/images/M/A@._V1_UY468_.jpg"},
+        {"HTTPS://M.Media-Amazon.com/images/M/A@._V1_UX300_CR0,0,300,450_AL_.jpg",
+         DefaultSuggestBase, true, "HTTPS://M.Media-Amazon.com/images/M/A@._V1_UY468_.jpg"},
+        // A plain http picture under the https service is refused.
+        {"http://m.media-amazon.com/images/M/A@._V1_.jpg", DefaultSuggestBase, false, nullptr},
+        {"https://m.media-amazon.com:443/A.jpg", DefaultSuggestBase, true, nullptr},
+        {"https://m.media-amazon.com:8443/A.jpg", DefaultSuggestBase, false, nullptr},
+        // The host ends where the transfer ends it, not at "#" or a backslash: these name others.
+        {"http://m.media-amazon.com#@other.example/x.jpg", DefaultSuggestBase, false, nullptr},
+        {"https://m.media-amazon.com#@other.example/x.jpg", DefaultSuggestBase, false, nullptr},
+        {"https://m.media-amazon.com\\@other.example/x.jpg", DefaultSuggestBase, false, nullptr},
+        {"https://m.media-amazon.com#x@other.example:443/x.jpg", DefaultSuggestBase, false,
+         nullptr},
+        {"http://127.0.0.1:8642#@127.0.0.2:8642/x.jpg", "http://127.0.0.1:8642", false, nullptr},
+        // User names and passwords, even empty ones, are never sent.
+        {"https://user:secret@m.media-amazon.com/A.jpg", DefaultSuggestBase, false, nullptr},
+        {"https://:@m.media-amazon.com/A.jpg", DefaultSuggestBase, false, nullptr},
+        {"https://@m.media-amazon.com/A.jpg", DefaultSuggestBase, false, nullptr},
+        // A "#" after the host is part of the address's path, on the image host.
+        {"https://m.media-amazon.com/A#@other.example/x.jpg", DefaultSuggestBase, true, nullptr},
         {"https://m.media-amazon.com/images/M/A.png", DefaultSuggestBase, true,
          "https://m.media-amazon.com/images/M/A.png"},
         {"https://ia.media-imdb.com/images/M/A@._V1_.jpg", DefaultSuggestBase, false, nullptr},
@@ -123,6 +145,11 @@ TEST(CoverAddressTest, SizedFormAndTheImageHostOnly) {
         {"http://127.0.0.1:8643/images/M/tt9@._V1_.jpg", "http://127.0.0.1:8642", false, nullptr},
         {"https://m.media-amazon.com/images/M/A@._V1_.jpg", "http://127.0.0.1:8642", false,
          nullptr},
+        {"HTTP://127.0.0.1:8642/x.jpg", "http://127.0.0.1:8642", true, nullptr},
+        {"http://127.0.0.1:8642/x.jpg", "HTTP://127.0.0.1:8642/", true, nullptr},
+        {"https://127.0.0.1:8642/x.jpg", "http://127.0.0.1:8642", false, nullptr},
+        {"http://127.0.0.1:80/x.jpg", "http://127.0.0.1", true, nullptr},
+        {"http://127.0.0.1/x.jpg", "http://127.0.0.1:80/", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -135,9 +162,23 @@ TEST(CoverAddressTest, SizedFormAndTheImageHostOnly) {
               "http://127.0.0.1:9/suggestion/x/tt9000010.json");
 }
 
+// The transfer is handed the address as the check read it, encoded for the request.
+TEST(CoverAddressTest, TheAddressFetchedIsTheOneChecked) {
+    EXPECT_EQ(AllowedCoverAddress("https://M.Media-Amazon.com:0443/images/A B@._V1_.jpg",
+                                  DefaultSuggestBase),
+              "https://M.Media-Amazon.com:443/images/A%20B@._V1_.jpg");
+    EXPECT_EQ(AllowedCoverAddress("https://m.media-amazon.com/A#frag.jpg", DefaultSuggestBase),
+              "https://m.media-amazon.com/A%23frag.jpg");
+    EXPECT_EQ(
+        AllowedCoverAddress("http://m.media-amazon.com#@other.example/x.jpg", DefaultSuggestBase),
+        std::nullopt);
+}
+
 // ---- Whole fetches from a service on loopback ----
 
-constexpr const char* JpegBytes = "\xFF\xD8\xFF\xE0 a small stand-in picture";
+// A small whole JPEG picture: a cover of the sample site.
+const std::string JpegBytes =
+    test_support::ReadFileBytes(KORVID_SOURCE_DIR "/sample-site/pages/covers/tt9000001.jpg");
 
 // A service and image host in one: the answer for the id is the case's, the pictures are
 // served at /img/ (the sized form only when asked for).
@@ -312,6 +353,195 @@ TEST(SuggestedCoverFetchTest, KeepsTheCoverNamesRules) {
     std::string kept;
     std::getline(file, kept);
     EXPECT_EQ(kept, "earlier cover");
+}
+
+// ---- Hostile answers: other hosts, slow services, pictures that are not whole ----
+
+// A fetch into a folder that already holds an earlier cover of the title.
+class EarlierCoverTest : public ::testing::Test {
+  protected:
+    EarlierCoverTest() { test_support::WriteFileBytes(path_, earlier_); }
+
+    SuggestedCover Fetch(const std::string& base,
+                         std::chrono::milliseconds deadline = CoverDeadline) {
+        return FetchSuggestedCover({.film_id = "tt9100001",
+                                    .title = "Lantern Road ",
+                                    .app_dir = folder_.Dir(),
+                                    .box_height = 234,
+                                    .base = base,
+                                    .http = {},
+                                    .deadline = deadline});
+    }
+
+    // The earlier cover is there byte for byte, and nothing else is in the folder.
+    void ExpectEarlierCoverAlone() {
+        EXPECT_EQ(test_support::ReadFileBytes(path_), earlier_);
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+            EXPECT_EQ(entry.path().string(), path_);
+        }
+    }
+
+    test_support::TempDir folder_;
+    const std::string path_ = folder_.Dir() + "Lantern Road .jpg";
+    const std::string earlier_ =
+        test_support::ReadFileBytes(KORVID_SOURCE_DIR "/sample-site/pages/covers/tt9000002.jpg");
+};
+
+// The service names a picture whose address reads as the image host up to a "#" or a
+// backslash, and as another host (127.0.0.2 here) to the transfer: nothing is asked of the
+// other host, no user name is sent, and the earlier cover stays.
+struct OtherHostCase {
+    const char* name;
+    // "@BASE@" the service's address, "@BASE_HOST@" its host, "@OTHER@" the other host
+    const char* address;
+};
+
+class OtherHostCoverTest : public EarlierCoverTest,
+                           public ::testing::WithParamInterface<OtherHostCase> {};
+
+TEST_P(OtherHostCoverTest, NothingIsFetchedFromTheOtherHost) {
+    loopback::LoopbackServer other(
+        [](const HttpRequest&) { return HttpResponse::Ok(JpegBytes, "image/jpeg"); }, 0,
+        "127.0.0.2");
+    std::unique_ptr<loopback::LoopbackServer> service;
+    service = std::make_unique<loopback::LoopbackServer>([&](const HttpRequest& request) {
+        if (request.target == "/suggestion/x/tt9100001.json") {
+            return HttpResponse::Ok(
+                OwnEntry(Replace(Replace(Replace(GetParam().address, "@BASE@", service->BaseUrl()),
+                                         "@BASE_HOST@", service->HostPort()),
+                                 "@OTHER@", other.HostPort())));
+        }
+        return HttpResponse::Ok(JpegBytes, "image/jpeg");
+    });
+    const SuggestedCover cover = Fetch(service->BaseUrl());
+    EXPECT_EQ(cover.file, "");
+    EXPECT_THAT(cover.failure, HasSubstr("not on the image host"));
+    EXPECT_TRUE(other.Requests().empty());
+    for (const HttpRequest& request : service->Requests()) {
+        EXPECT_EQ(request.Header("Authorization"), "");
+    }
+    ExpectEarlierCoverAlone();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, OtherHostCoverTest,
+    ::testing::Values(OtherHostCase{"Fragment", "@BASE@#@@OTHER@/img/A@._V1_.jpg"},
+                      // In the JSON a backslash is written twice.
+                      OtherHostCase{"Backslash", "@BASE@\\\\@@OTHER@/img/A@._V1_.jpg"},
+                      OtherHostCase{"FragmentWithName", "@BASE@#x@@OTHER@/img/A@._V1_.jpg"},
+                      OtherHostCase{"UserOnTheServicesHost",
+                                    "HTTP://user:secret@@BASE_HOST@/img/A@._V1_.jpg"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One deadline holds for the whole fetch: a service or an image host that sends a byte now and
+// then ends it as timed out, and nothing is replaced.
+class SlowServiceTest : public EarlierCoverTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlowServiceTest, TheFetchEndsAsTimedOut) {
+    const bool slow_answer = GetParam();
+    std::unique_ptr<loopback::LoopbackServer> server;
+    server = std::make_unique<loopback::LoopbackServer>([&](const HttpRequest& request) {
+        HttpResponse response =
+            request.target == "/suggestion/x/tt9100001.json"
+                ? HttpResponse::Ok(OwnEntry(server->BaseUrl() + "/img/A@._V1_.jpg"))
+                : HttpResponse::Ok(JpegBytes, "image/jpeg");
+        if (slow_answer == (request.target == "/suggestion/x/tt9100001.json")) {
+            response.piece_size = 2;
+            response.piece_delay = std::chrono::milliseconds(100);
+        }
+        return response;
+    });
+    const SuggestedCover cover = Fetch(server->BaseUrl(), std::chrono::seconds(1));
+    EXPECT_TRUE(cover.timed_out);
+    EXPECT_EQ(cover.file, "");
+    EXPECT_THAT(cover.failure, HasSubstr("took longer than 1 s"));
+    ExpectEarlierCoverAlone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, SlowServiceTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "SlowAnswer" : "SlowPicture");
+});
+
+// Bytes that only begin like a JPEG picture, or a picture cut short, replace nothing.
+struct DamagedPicture {
+    const char* name;
+    std::string bytes;
+    const char* failure;
+};
+
+class DamagedPictureTest : public EarlierCoverTest,
+                           public ::testing::WithParamInterface<DamagedPicture> {};
+
+TEST_P(DamagedPictureTest, TheEarlierCoverStays) {
+    std::unique_ptr<loopback::LoopbackServer> server;
+    server = std::make_unique<loopback::LoopbackServer>([&](const HttpRequest& request) {
+        if (request.target == "/suggestion/x/tt9100001.json") {
+            return HttpResponse::Ok(OwnEntry(server->BaseUrl() + "/img/A@._V1_.jpg"));
+        }
+        return HttpResponse::Ok(GetParam().bytes, "image/jpeg");
+    });
+    const SuggestedCover cover = Fetch(server->BaseUrl());
+    EXPECT_EQ(cover.file, "");
+    EXPECT_THAT(cover.failure, HasSubstr(GetParam().failure));
+    ExpectEarlierCoverAlone();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, DamagedPictureTest,
+    ::testing::Values(DamagedPicture{"JpegStartAndZeros",
+                                     std::string("\xFF\xD8\xFF", 3) + std::string(100, '\0'),
+                                     "the cover is a damaged JPEG picture"},
+                      DamagedPicture{"CutInItsHeader", JpegBytes.substr(0, 200),
+                                     "the cover is a JPEG picture cut short"},
+                      DamagedPicture{"CutInItsData", JpegBytes.substr(0, JpegBytes.size() / 2),
+                                     "the cover is a JPEG picture cut short"},
+                      DamagedPicture{"WithoutItsEndMarker",
+                                     JpegBytes.substr(0, JpegBytes.size() - 2),
+                                     "the cover is a JPEG picture cut short"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The id of a process that has ended and been reaped.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A cover download removes the parts that ended processes left behind, and only those.
+TEST(SuggestedCoverFetchTest, RemovesThePartsOfEndedProcesses) {
+    std::unique_ptr<loopback::LoopbackServer> server;
+    server = std::make_unique<loopback::LoopbackServer>([&](const HttpRequest& request) {
+        if (request.target == "/suggestion/x/tt9100001.json") {
+            return HttpResponse::Ok(OwnEntry(server->BaseUrl() + "/img/A@._V1_.jpg"));
+        }
+        return HttpResponse::Ok(JpegBytes, "image/jpeg");
+    });
+    test_support::TempDir folder;
+    const std::string ended = ".korvid-cover-" + std::to_string(EndedProcess()) + "-3.part";
+    const std::vector<std::string> kept = {
+        ".korvid-cover-" + std::to_string(::getpid()) + "-900.part",  // this process's own
+        ".korvid-cover-1-0.part",                                     // a running process's
+        ".korvid-cover-x-0.part",                                     // no part's name
+        "notes.txt",
+    };
+    test_support::WriteFileBytes(folder.File(ended), "left behind");
+    for (const std::string& name : kept) {
+        test_support::WriteFileBytes(folder.File(name), "kept");
+    }
+    const SuggestedCover cover = FetchSuggestedCover({.film_id = "tt9100001",
+                                                      .title = "Lantern Road ",
+                                                      .app_dir = folder.Dir(),
+                                                      .base = server->BaseUrl(),
+                                                      .http = {}});
+    EXPECT_EQ(cover.failure, "");
+    EXPECT_FALSE(test_support::FileExists(folder.File(ended)));
+    for (const std::string& name : kept) {
+        EXPECT_EQ(test_support::ReadFileBytes(folder.File(name)), "kept") << name;
+    }
 }
 
 // ---- The importer: a local film's cover in the documents ----
