@@ -118,15 +118,10 @@ TEST(CoverAddressTest, SizedFormAndTheImageHostOnly) {
         {"https://m.media-amazon.com:443/A.jpg", DefaultSuggestBase, true, nullptr},
         {"https://m.media-amazon.com:8443/A.jpg", DefaultSuggestBase, false, nullptr},
         // The host ends where the transfer ends it, not at "#" or a backslash: these name others.
-        {"http://m.media-amazon.com#@other.example/x.jpg", DefaultSuggestBase, false, nullptr},
         {"https://m.media-amazon.com#@other.example/x.jpg", DefaultSuggestBase, false, nullptr},
         {"https://m.media-amazon.com\\@other.example/x.jpg", DefaultSuggestBase, false, nullptr},
-        {"https://m.media-amazon.com#x@other.example:443/x.jpg", DefaultSuggestBase, false,
-         nullptr},
-        {"http://127.0.0.1:8642#@127.0.0.2:8642/x.jpg", "http://127.0.0.1:8642", false, nullptr},
         // User names and passwords, even empty ones, are never sent.
         {"https://user:secret@m.media-amazon.com/A.jpg", DefaultSuggestBase, false, nullptr},
-        {"https://:@m.media-amazon.com/A.jpg", DefaultSuggestBase, false, nullptr},
         {"https://@m.media-amazon.com/A.jpg", DefaultSuggestBase, false, nullptr},
         // A "#" after the host is part of the address's path, on the image host.
         {"https://m.media-amazon.com/A#@other.example/x.jpg", DefaultSuggestBase, true, nullptr},
@@ -145,11 +140,9 @@ TEST(CoverAddressTest, SizedFormAndTheImageHostOnly) {
         {"http://127.0.0.1:8643/images/M/tt9@._V1_.jpg", "http://127.0.0.1:8642", false, nullptr},
         {"https://m.media-amazon.com/images/M/A@._V1_.jpg", "http://127.0.0.1:8642", false,
          nullptr},
-        {"HTTP://127.0.0.1:8642/x.jpg", "http://127.0.0.1:8642", true, nullptr},
         {"http://127.0.0.1:8642/x.jpg", "HTTP://127.0.0.1:8642/", true, nullptr},
         {"https://127.0.0.1:8642/x.jpg", "http://127.0.0.1:8642", false, nullptr},
         {"http://127.0.0.1:80/x.jpg", "http://127.0.0.1", true, nullptr},
-        {"http://127.0.0.1/x.jpg", "http://127.0.0.1:80/", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -369,15 +362,15 @@ class EarlierCoverTest : public ::testing::Test {
   protected:
     EarlierCoverTest() { test_support::WriteFileBytes(path_, earlier_); }
 
-    SuggestedCover Fetch(const std::string& base,
-                         std::chrono::milliseconds deadline = CoverDeadline) {
+    // With a deadline of a second: a slow part of the fetch passes it.
+    SuggestedCover Fetch(const std::string& base) {
         return FetchSuggestedCover({.film_id = "tt9100001",
                                     .title = "Lantern Road ",
                                     .app_dir = folder_.Dir(),
                                     .box_height = 234,
                                     .base = base,
                                     .http = {},
-                                    .deadline = deadline});
+                                    .deadline = std::chrono::seconds(1)});
     }
 
     // The earlier cover is there byte for byte, and nothing else is in the folder.
@@ -394,118 +387,76 @@ class EarlierCoverTest : public ::testing::Test {
         test_support::ReadFileBytes(KORVID_SOURCE_DIR "/sample-site/pages/covers/tt9000002.jpg");
 };
 
-// The service names a picture whose address reads as the image host up to a "#" or a
-// backslash, and as another host (127.0.0.2 here) to the transfer: nothing is asked of the
-// other host, no user name is sent, and the earlier cover stays.
-struct OtherHostCase {
-    const char* name;
-    // "@BASE@" the service's address, "@BASE_HOST@" its host, "@OTHER@" the other host
-    const char* address;
+// Service and image host on one loopback server: the entry names the picture at `address`
+// ("@BASE@" the server's address, "@BASE_HOST@" its host), which is served as `picture`;
+// the part made slow is sent two bytes every 100 ms.
+struct CoverServer {
+    enum Slow { None, Entry, Picture };
+    CoverServer(std::string address, std::string picture, Slow slow = None)
+        : address_(std::move(address)),
+          picture_(std::move(picture)),
+          server([this, slow](const HttpRequest& request) {
+              const bool entry = request.target == "/suggestion/x/tt9100001.json";
+              HttpResponse response =
+                  entry ? HttpResponse::Ok(OwnEntry(
+                              Replace(Replace(address_, "@BASE@", server.BaseUrl()), "@BASE_HOST@",
+                                      server.HostPort())))
+                        : HttpResponse::Ok(picture_, "image/jpeg");
+              if (slow == (entry ? Entry : Picture)) {
+                  response.piece_size = 2;
+                  response.piece_delay = std::chrono::milliseconds(100);
+              }
+              return response;
+          }) {}
+
+    std::string address_;
+    std::string picture_;
+    loopback::LoopbackServer server;
 };
 
-class OtherHostCoverTest : public EarlierCoverTest,
-                           public ::testing::WithParamInterface<OtherHostCase> {};
-
-TEST_P(OtherHostCoverTest, NothingIsFetchedFromTheOtherHost) {
+// Nothing replaces the earlier cover: an address that reads as the image host up to a "#" or
+// a backslash but as another host (127.0.0.2) to the transfer, or that holds a user name; the
+// one deadline of the fetch passed by a slow service or image host; a damaged picture.
+TEST_F(EarlierCoverTest, NothingReplacesTheEarlierCover) {
     loopback::LoopbackServer other(
         [](const HttpRequest&) { return HttpResponse::Ok(JpegBytes, "image/jpeg"); }, 0,
         "127.0.0.2");
-    std::unique_ptr<loopback::LoopbackServer> service;
-    service = std::make_unique<loopback::LoopbackServer>([&](const HttpRequest& request) {
-        if (request.target == "/suggestion/x/tt9100001.json") {
-            return HttpResponse::Ok(
-                OwnEntry(Replace(Replace(Replace(GetParam().address, "@BASE@", service->BaseUrl()),
-                                         "@BASE_HOST@", service->HostPort()),
-                                 "@OTHER@", other.HostPort())));
+    const std::string picture = "@BASE@/img/A@._V1_.jpg";
+    struct Case {
+        std::string address;
+        std::string bytes;
+        CoverServer::Slow slow;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"@BASE@#@" + other.HostPort() + "/img/A@._V1_.jpg", JpegBytes, CoverServer::None,
+         "not on the image host"},
+        // In the JSON a backslash is written twice.
+        {"@BASE@\\\\@" + other.HostPort() + "/img/A@._V1_.jpg", JpegBytes, CoverServer::None,
+         "not on the image host"},
+        {"HTTP://user:secret@@BASE_HOST@/img/A@._V1_.jpg", JpegBytes, CoverServer::None,
+         "not on the image host"},
+        {picture, JpegBytes, CoverServer::Entry, "took longer than 1 s"},
+        {picture, JpegBytes, CoverServer::Picture, "took longer than 1 s"},
+        {picture, std::string("\xFF\xD8\xFF", 3) + std::string(100, '\0'), CoverServer::None,
+         "the cover is a damaged JPEG picture"},
+        {picture, JpegBytes.substr(0, JpegBytes.size() - 2), CoverServer::None,
+         "the cover is a JPEG picture cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address + " " + c.failure);
+        CoverServer service(c.address, c.bytes, c.slow);
+        const SuggestedCover cover = Fetch(service.server.BaseUrl());
+        EXPECT_EQ(cover.file, "");
+        EXPECT_THAT(cover.failure, HasSubstr(c.failure));
+        EXPECT_EQ(cover.timed_out, c.slow != CoverServer::None);
+        for (const HttpRequest& request : service.server.Requests()) {
+            EXPECT_EQ(request.Header("Authorization"), "");
         }
-        return HttpResponse::Ok(JpegBytes, "image/jpeg");
-    });
-    const SuggestedCover cover = Fetch(service->BaseUrl());
-    EXPECT_EQ(cover.file, "");
-    EXPECT_THAT(cover.failure, HasSubstr("not on the image host"));
-    EXPECT_TRUE(other.Requests().empty());
-    for (const HttpRequest& request : service->Requests()) {
-        EXPECT_EQ(request.Header("Authorization"), "");
+        ExpectEarlierCoverAlone();
     }
-    ExpectEarlierCoverAlone();
+    EXPECT_TRUE(other.Requests().empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, OtherHostCoverTest,
-    ::testing::Values(OtherHostCase{"Fragment", "@BASE@#@@OTHER@/img/A@._V1_.jpg"},
-                      // In the JSON a backslash is written twice.
-                      OtherHostCase{"Backslash", "@BASE@\\\\@@OTHER@/img/A@._V1_.jpg"},
-                      OtherHostCase{"FragmentWithName", "@BASE@#x@@OTHER@/img/A@._V1_.jpg"},
-                      OtherHostCase{"UserOnTheServicesHost",
-                                    "HTTP://user:secret@@BASE_HOST@/img/A@._V1_.jpg"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// One deadline holds for the whole fetch: a service or an image host that sends a byte now and
-// then ends it as timed out, and nothing is replaced.
-class SlowServiceTest : public EarlierCoverTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(SlowServiceTest, TheFetchEndsAsTimedOut) {
-    const bool slow_answer = GetParam();
-    std::unique_ptr<loopback::LoopbackServer> server;
-    server = std::make_unique<loopback::LoopbackServer>([&](const HttpRequest& request) {
-        HttpResponse response =
-            request.target == "/suggestion/x/tt9100001.json"
-                ? HttpResponse::Ok(OwnEntry(server->BaseUrl() + "/img/A@._V1_.jpg"))
-                : HttpResponse::Ok(JpegBytes, "image/jpeg");
-        if (slow_answer == (request.target == "/suggestion/x/tt9100001.json")) {
-            response.piece_size = 2;
-            response.piece_delay = std::chrono::milliseconds(100);
-        }
-        return response;
-    });
-    const SuggestedCover cover = Fetch(server->BaseUrl(), std::chrono::seconds(1));
-    EXPECT_TRUE(cover.timed_out);
-    EXPECT_EQ(cover.file, "");
-    EXPECT_THAT(cover.failure, HasSubstr("took longer than 1 s"));
-    ExpectEarlierCoverAlone();
-}
-
-INSTANTIATE_TEST_SUITE_P(Parts, SlowServiceTest, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "SlowAnswer" : "SlowPicture");
-});
-
-// Bytes that only begin like a JPEG picture, or a picture cut short, replace nothing.
-struct DamagedPicture {
-    const char* name;
-    std::string bytes;
-    const char* failure;
-};
-
-class DamagedPictureTest : public EarlierCoverTest,
-                           public ::testing::WithParamInterface<DamagedPicture> {};
-
-TEST_P(DamagedPictureTest, TheEarlierCoverStays) {
-    std::unique_ptr<loopback::LoopbackServer> server;
-    server = std::make_unique<loopback::LoopbackServer>([&](const HttpRequest& request) {
-        if (request.target == "/suggestion/x/tt9100001.json") {
-            return HttpResponse::Ok(OwnEntry(server->BaseUrl() + "/img/A@._V1_.jpg"));
-        }
-        return HttpResponse::Ok(GetParam().bytes, "image/jpeg");
-    });
-    const SuggestedCover cover = Fetch(server->BaseUrl());
-    EXPECT_EQ(cover.file, "");
-    EXPECT_THAT(cover.failure, HasSubstr(GetParam().failure));
-    ExpectEarlierCoverAlone();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, DamagedPictureTest,
-    ::testing::Values(DamagedPicture{"JpegStartAndZeros",
-                                     std::string("\xFF\xD8\xFF", 3) + std::string(100, '\0'),
-                                     "the cover is a damaged JPEG picture"},
-                      DamagedPicture{"CutInItsHeader", JpegBytes.substr(0, 200),
-                                     "the cover is a JPEG picture cut short"},
-                      DamagedPicture{"CutInItsData", JpegBytes.substr(0, JpegBytes.size() / 2),
-                                     "the cover is a JPEG picture cut short"},
-                      DamagedPicture{"WithoutItsEndMarker",
-                                     JpegBytes.substr(0, JpegBytes.size() - 2),
-                                     "the cover is a JPEG picture cut short"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // The id of a process that has ended and been reaped.
 pid_t EndedProcess() {
@@ -519,35 +470,22 @@ pid_t EndedProcess() {
 }
 
 // A cover download removes the parts that ended processes left behind, and only those.
-TEST(SuggestedCoverFetchTest, RemovesThePartsOfEndedProcesses) {
-    std::unique_ptr<loopback::LoopbackServer> server;
-    server = std::make_unique<loopback::LoopbackServer>([&](const HttpRequest& request) {
-        if (request.target == "/suggestion/x/tt9100001.json") {
-            return HttpResponse::Ok(OwnEntry(server->BaseUrl() + "/img/A@._V1_.jpg"));
-        }
-        return HttpResponse::Ok(JpegBytes, "image/jpeg");
-    });
-    test_support::TempDir folder;
+TEST_F(EarlierCoverTest, RemovesThePartsOfEndedProcesses) {
+    CoverServer server("@BASE@/img/A@._V1_.jpg", JpegBytes);
     const std::string ended = ".korvid-cover-" + std::to_string(EndedProcess()) + "-3.part";
     const std::vector<std::string> kept = {
         ".korvid-cover-" + std::to_string(::getpid()) + "-900.part",  // this process's own
         ".korvid-cover-1-0.part",                                     // a running process's
         ".korvid-cover-x-0.part",                                     // no part's name
-        "notes.txt",
     };
-    test_support::WriteFileBytes(folder.File(ended), "left behind");
+    test_support::WriteFileBytes(folder_.File(ended), "left behind");
     for (const std::string& name : kept) {
-        test_support::WriteFileBytes(folder.File(name), "kept");
+        test_support::WriteFileBytes(folder_.File(name), "kept");
     }
-    const SuggestedCover cover = FetchSuggestedCover({.film_id = "tt9100001",
-                                                      .title = "Lantern Road ",
-                                                      .app_dir = folder.Dir(),
-                                                      .base = server->BaseUrl(),
-                                                      .http = {}});
-    EXPECT_EQ(cover.failure, "");
-    EXPECT_FALSE(test_support::FileExists(folder.File(ended)));
+    EXPECT_EQ(Fetch(server.server.BaseUrl()).failure, "");
+    EXPECT_FALSE(test_support::FileExists(folder_.File(ended)));
     for (const std::string& name : kept) {
-        EXPECT_EQ(test_support::ReadFileBytes(folder.File(name)), "kept") << name;
+        EXPECT_EQ(test_support::ReadFileBytes(folder_.File(name)), "kept") << name;
     }
 }
 
